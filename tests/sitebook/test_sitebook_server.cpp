@@ -298,7 +298,8 @@ private slots:
         const QString bare = m_pg->Uri("auth", false);
         QCOMPARE(laptop.Run({"--history", "--site-book", bare}).status, 5);
         laptop.env["PGPASSWORD"] = m_pg->Password();
-        QCOMPARE(laptop.Run({"--history", "--site-book", bare}).status, 0);
+        laptop.env["DETECTOR_CONFIG_SITE_BOOK"] = bare;
+        QCOMPARE(laptop.Run({"--history"}).status, 0);
         laptop.env.clear();
         QFile pgpass(laptop.Path(".pgpass"));
         QVERIFY(pgpass.open(QIODevice::WriteOnly));
@@ -339,6 +340,46 @@ private slots:
         // Nothing kept, nothing to send: and no local book made for asking.
         QCOMPARE(laptop.Run({"--sync", "--site-book", m_pg->Uri("old")}).status, 0);
         QVERIFY(!QFile::exists(laptop.Path("data/Configuration Tools/site-book.sqlite")));
+    }
+
+    // libpq's address form: what is taken where, and a password (in the
+    // address or its parameters) never in what messages show.
+    void serverAddresses() {
+        SiteBookServerAddress a;
+        QCOMPARE(ParseServerAddress("postgresql://ann:s%40cr%3Bet@db.example.com:6543/site%20book"
+                                    "?sslmode=require&connect_timeout=2&application_name=it's",
+                                    a),
+                 QString());
+        QCOMPARE(a.user, "ann");
+        QCOMPARE(a.password, "s@cr;et");
+        QCOMPARE(a.host, "db.example.com");
+        QCOMPARE(a.port, 6543);
+        QCOMPARE(a.database, "site book");
+        QCOMPARE(a.shown, "postgresql://ann@db.example.com:6543/site book");
+        QVERIFY(a.options.contains("sslmode='require'"));
+        QVERIFY(a.options.contains("connect_timeout='2'"));
+        QVERIFY(!a.options.contains("connect_timeout='5'"));
+        QVERIFY(a.options.contains("application_name='it\\'s'"));
+        QVERIFY(!a.options.contains("s@cr"));
+
+        SiteBookServerAddress b;
+        QCOMPARE(ParseServerAddress("postgres://[::1]/book?password=hidden&user=bob", b),
+                 QString());
+        QCOMPARE(b.host, "::1");
+        QCOMPARE(b.user, "bob");
+        QCOMPARE(b.password, "hidden");
+        QCOMPARE(b.shown, "postgresql://bob@[::1]/book");
+        QVERIFY(!b.options.contains("hidden"));
+
+        SiteBookServerAddress c;
+        const QString why = ParseServerAddress("postgresql://ann:topsecret@host:99999/book", c);
+        QVERIFY(why.contains("65535"));
+        QVERIFY(!why.contains("topsecret"));
+        const SiteBookLocation bad =
+            ResolveSiteBookLocation("postgresql://ann:topsecret@h1,h2/book");
+        QVERIFY(bad.IsServer());
+        QVERIFY(bad.error.contains("several hosts"));
+        QVERIFY(!bad.error.contains("topsecret") && !bad.Describe().contains("topsecret"));
     }
 };
 
